@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "cluster.h"
 #include "fixture.h"
 
@@ -26,29 +28,36 @@ class PostgresqlTest : public MediaDatabaseTest {
         }
         catalogue->finish({});
     }
+
+    /* Runs the action in so many processes at once. */
+    void expectAllSucceed(int count, const std::function<void(int number)> &action) {
+        std::vector<pid_t> children;
+        for (int i = 0; i < count; ++i) {
+            children.push_back(fork());
+            if (children.back() == 0) {
+                try {
+                    action(i);
+                    _exit(0);
+                } catch (const std::exception &error) {
+                    std::fprintf(stderr, "%s\n", error.what());
+                    _exit(1);
+                }
+            }
+        }
+        for (const pid_t child : children) {
+            int status = -1;
+            waitpid(child, &status, 0);
+            EXPECT_EQ(status, 0);
+        }
+    }
 };
 
 /* They share artists, and each sets anchors while others still write. */
 TEST_F(PostgresqlTest, SeveralIndexersOfDifferentFoldersDoNotDisturbEachOther) {
     constexpr int kIndexers = 5;
-    std::vector<pid_t> children;
-    for (int i = 0; i < kIndexers; ++i) {
-        children.push_back(fork());
-        if (children.back() == 0) {
-            try {
-                index(location(), "/music/" + std::to_string(i) + "/", 400);
-                _exit(0);
-            } catch (const std::exception &error) {
-                std::fprintf(stderr, "%s\n", error.what());
-                _exit(1);
-            }
-        }
-    }
-    for (const pid_t child : children) {
-        int status = -1;
-        waitpid(child, &status, 0);
-        EXPECT_EQ(status, 0);
-    }
+    expectAllSucceed(kIndexers, [this](int indexer) {
+        index(location(), "/music/" + std::to_string(indexer) + "/", 400);
+    });
     auto catalogue = openCatalogue(location());
     EXPECT_EQ(catalogue->songCount(), kIndexers * 400);
     EXPECT_NO_THROW(catalogue->check());
@@ -60,6 +69,52 @@ TEST_F(PostgresqlTest, SeveralIndexersOfDifferentFoldersDoNotDisturbEachOther) {
     const auto deep = rows(
         nullptr, "year desc, album, disc, track, title, artist, genre, path, duration", {1700, 50});
     EXPECT_EQ(deep, std::vector<std::string>(all.begin() + 1700, all.begin() + 1750));
+}
+
+/* Each of them goes through the songs in another order, and all add to the same artists. */
+TEST_F(PostgresqlTest, SeveralIndexersOfOneFolderTakeTurns) {
+    constexpr int kIndexers = 4;
+    constexpr int kSongs = 120;
+    openCatalogue(location()).reset();
+    expectAllSucceed(kIndexers, [this](int indexer) {
+        auto catalogue = openCatalogue(location());
+        for (int batch = 0; batch < 5; ++batch) {
+            catalogue->begin();
+            for (int i = 0; i < kSongs; ++i) {
+                const int number =
+                    (i * (indexer % 2 == 0 ? 1 : kSongs - 1) + 30 * indexer) % kSongs;
+                Song made = song("/music/" + std::to_string(number), "T" + std::to_string(batch));
+                made.artist = "Artist " + std::to_string((number + batch) % 7);
+                catalogue->putSong(made);
+            }
+            catalogue->removeSong("/music/" + std::to_string(10 * indexer + batch));
+            catalogue->commit();
+        }
+        catalogue->finish({});
+    });
+    EXPECT_NO_THROW(openCatalogue(location())->check());
+    EXPECT_EQ(static_cast<int>(rows(nullptr, "path").size()),
+              MediaInfoDBGetCount(0, "*", nullptr, 0, 0));
+}
+
+/* What is said to users and logs. */
+TEST_F(PostgresqlTest, NoErrorShowsAPassword) {
+    const char *addresses[] = {
+        "postgres://me:secret@host/music",
+        "postgresql://me:secret@/music?host=/nonexistent",
+        "postgresql://me:sec%zzret@/music?host=/nonexistent",
+        "postgresql://me:secret@[::1/music",
+        "postgresql://me@/music?host=/nonexistent&password=secret",
+        "postgresql://me@/music?host=/nonexistent&password=secret&nonsense=secret",
+    };
+    for (const std::string address : addresses) {
+        setSetting(address);
+        const std::string words = rows(nullptr, nullptr)[0];
+        EXPECT_EQ(words.substr(0, 7), "failed:") << address;
+        EXPECT_EQ(words.find("sec"), std::string::npos) << words;
+        EXPECT_EQ(withoutPassword(address, address).find("sec"), std::string::npos) << address;
+    }
+    EXPECT_EQ(withoutPassword(location(), location()), location()) << "there is none";
 }
 
 /* Several batches of rows are still at the server when it goes away. */
